@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fy::platform {
+
+// The folder that holds the executable; config.json, info.log and cacert.pem live there.
+std::filesystem::path program_folder();
+
+// Replaces the process by a new start of the same executable with the same command line.
+[[noreturn]] void restart(int argc, char** argv);
+
+}  // namespace fy::platform
