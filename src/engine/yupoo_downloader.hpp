@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "engine/listing.hpp"
 #include "engine/registry.hpp"
 #include "engine/response.hpp"
 #include "errors.hpp"
@@ -58,7 +60,10 @@ private:
 
     boost::asio::awaitable<void> run_whole_catalog();
     boost::asio::awaitable<void> run_chosen_links();
-    boost::asio::awaitable<void> run_category_phases(std::vector<Task>& album_tasks);
+    boost::asio::awaitable<void> run_category_phases(const std::vector<std::string>& category_links,
+                                                     std::vector<Task>& album_tasks);
+    boost::asio::awaitable<void> discover_category(std::string link,
+                                                   std::optional<ListingPages>& listing);
     boost::asio::awaitable<void> run_image_phase();
 
     // The batch runner: runs one phase's tasks together; on FatalException cancels the rest
@@ -67,6 +72,11 @@ private:
 
     Task page_task(std::string url, std::optional<CategoryPair> category);
     Task album_task(std::string url);
+    Task image_task(std::string url);
+    // Handlers are member coroutines: a capturing coroutine lambda would outlive its captures.
+    boost::asio::awaitable<void> handle_page(Response r);
+    boost::asio::awaitable<void> handle_album(Response r);
+    boost::asio::awaitable<void> handle_image(Response r);
     std::vector<Task> album_tasks_for_registry();
 
     void open_bar(std::size_t total);
