@@ -1,3 +1,5 @@
 #include "front_end/app.hpp"
 
-int main(int argc, char** argv) { return fy::front_end::run_program(argc, argv); }
+int main(int argc, char** argv) {
+    return fy::front_end::run_program(argc, argv);
+}

@@ -1,6 +1,7 @@
 #include "engine/links.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace fy::engine {
 
@@ -94,9 +95,13 @@ std::string page_link(std::string_view first_page_link, long n) {
     return std::string(stem) + std::to_string(n);
 }
 
-std::string album_path(std::string_view href) { return with_uid(href); }
+std::string album_path(std::string_view href) {
+    return with_uid(href);
+}
 
-std::string album_link_with_uid(std::string_view link) { return with_uid(link); }
+std::string album_link_with_uid(std::string_view link) {
+    return with_uid(link);
+}
 
 std::string category_link_without_query(std::string_view link) {
     return std::string(link.substr(0, link.find('?')));

@@ -59,9 +59,13 @@ YupooDownloader::YupooDownloader(bool all_albums, std::vector<std::string> urls,
 
 YupooDownloader::~YupooDownloader() = default;
 
-double YupooDownloader::now() const { return monotonic_seconds() - start_time_; }
+double YupooDownloader::now() const {
+    return monotonic_seconds() - start_time_;
+}
 
-void YupooDownloader::log_elapsed() const { run_log::info(format_seconds(now())); }
+void YupooDownloader::log_elapsed() const {
+    run_log::info(format_seconds(now()));
+}
 
 void YupooDownloader::open_bar(std::size_t total) {
     bar_ = std::make_unique<platform::ProgressBar>(*console_, total);
@@ -178,9 +182,8 @@ std::vector<YupooDownloader::Task> YupooDownloader::album_tasks_for_registry() {
 }
 
 asio::awaitable<void> YupooDownloader::run_whole_catalog() {
-    const auto listing =
-        co_await get_pages(first_catalog_page_link(urls_.front()), false, loaded().ca_file,
-                           given_up_);
+    const auto listing = co_await get_pages(first_catalog_page_link(urls_.front()), false,
+                                            loaded().ca_file, given_up_);
     std::vector<Task> tasks;
     if (listing) {
         for (const auto& page : listing->pages) {

@@ -44,7 +44,9 @@ std::filesystem::path run_log_path() {
     return platform::program_folder() / settings::run_log_file_name;
 }
 
-std::string ca_file() { return (platform::program_folder() / settings::ca_file_name).string(); }
+std::string ca_file() {
+    return (platform::program_folder() / settings::ca_file_name).string();
+}
 
 }  // namespace
 
@@ -174,12 +176,19 @@ void App::failure_handler(const std::exception_ptr& error) {
     } catch (...) {
         message = "erro desconhecido";
     }
-    console.print(std::string(messages::error_before) + message + std::string(messages::error_after));
+    console.print(std::string(messages::error_before) + message +
+                  std::string(messages::error_after));
 
-    const std::string registry =
-        yupoo_downloader ? yupoo_downloader->albums().text_form() : engine::AlbumRegistry().text_form();
-    engine::run_log::append_raw(run_log_path(),
-                                "albums: " + registry + "\n\n" + format_trace(error) + "\n\n-\n");
+    const std::string registry = yupoo_downloader ? yupoo_downloader->albums().text_form()
+                                                  : engine::AlbumRegistry().text_form();
+    try {
+        engine::run_log::append_raw(
+            run_log_path(), "albums: " + registry + "\n\n" + format_trace(error) + "\n\n-\n");
+    } catch (const std::exception& e) {
+        console.print(std::string(messages::error_before) +
+                      std::string(messages::failure_entry_not_written) + e.what() +
+                      std::string(messages::error_after));
+    }
 }
 
 int run_program(int argc, char** argv) {

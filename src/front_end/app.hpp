@@ -13,14 +13,14 @@ namespace fy::front_end {
 
 // The console dialogue of one process: menu, settings step, links, exactly one run, its end.
 class App {
-public:
+  public:
     App(int argc, char** argv);
 
     // Menu, one run and its ending. False after a failed run; true when the user chose not to
     // run again ("yes" restarts the process from inside).
     bool main();
 
-private:
+  private:
     void execute_answer();
     void settings_step();
     void choose_path();

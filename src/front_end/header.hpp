@@ -14,6 +14,9 @@ namespace fy::front_end {
 // notice, the warning notice, or nothing on any failure.
 std::optional<std::string> search_for_updates(const std::string& ca_file);
 
+// The notice that a notice-server answer body calls for; nothing when the body is unusable.
+std::optional<std::string> notice_from_answer(std::string_view body);
+
 // "1.4.2" -> 142, "1.4.10" -> 150, "2.0" -> 20. Throws when a part is not a whole number.
 long long version_to_num(std::string_view version);
 

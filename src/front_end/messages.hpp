@@ -39,7 +39,8 @@ inline constexpr std::string_view selected_option_end = "[/]";
 
 inline constexpr std::string_view saved_folder_before = "\nDiretório padrão: [b #baa6ff]";
 inline constexpr std::string_view saved_folder_after = "[/]";
-inline constexpr std::string_view folder_question = "O diretório para salvar as fotos está correto?";
+inline constexpr std::string_view folder_question =
+    "O diretório para salvar as fotos está correto?";
 inline constexpr std::string_view choose_folder =
     "\nEscolha o [#baa6ff b]diretório padrão[/] para salvar as fotos.";
 
@@ -54,6 +55,9 @@ inline constexpr std::string_view run_again = "\nDeseja executar o programa nova
 
 inline constexpr std::string_view error_before = "\n[b #c7383f]";
 inline constexpr std::string_view error_after = "[/]";
+
+inline constexpr std::string_view failure_entry_not_written =
+    "não foi possível registrar o erro em info.log: ";
 
 inline constexpr std::string_view input_ended = "\nEntrada encerrada; programa finalizado.";
 

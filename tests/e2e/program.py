@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import json
 import os
 import re
 import shutil
@@ -54,6 +55,12 @@ class Program:
 
     def write_config(self, text: str) -> None:
         self.config_path.write_text(text, encoding="utf-8")
+
+    def use_folder(self, folder: Path) -> Path:
+        """Starts from a remembered save folder, as after an earlier run."""
+        folder.mkdir(parents=True, exist_ok=True)
+        self.write_config(json.dumps({"path_to_save": str(folder)}))
+        return folder
 
     def config(self) -> str:
         return self.config_path.read_bytes().decode("ascii")
