@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -50,27 +51,33 @@ struct Attempt {
     std::string failure;
 };
 
+// Temporaries are kept out of the co_await expressions: GCC 12 can destroy them twice.
 asio::awaitable<Attempt> attempt_once(platform::HttpClient& client, const std::string& link,
                                       bool category) {
     run_log::info("getting pages");
-    std::string failure;
+    Attempt attempt;
     try {
-        const platform::HttpResponse response =
-            co_await client.get(platform::HttpRequest{link, {}, kProbeTimeouts});
+        platform::HttpRequest request;
+        request.url = link;
+        request.timeouts = kProbeTimeouts;
+        const platform::HttpResponse response = co_await client.get(std::move(request));
         if (response.status != 200) {
             run_log::info("getting pages again");
-            co_return Attempt{false, std::nullopt, "status " + std::to_string(response.status)};
+            attempt.failure = "status " + std::to_string(response.status);
+            co_return attempt;
         }
         run_log::info("pages 200");
-        co_return Attempt{true, read_listing_pages(link, category, response.body), {}};
+        attempt.pages = read_listing_pages(link, category, response.body);
+        attempt.done = true;
+        co_return attempt;
     } catch (const std::exception& e) {
         if (is_cancellation(e)) {
             throw;
         }
-        failure = e.what();
+        attempt.failure = e.what();
     }
-    run_log::info("getting pages again 2: " + failure);
-    co_return Attempt{false, std::nullopt, failure};
+    run_log::info("getting pages again 2: " + attempt.failure);
+    co_return attempt;
 }
 
 }  // namespace

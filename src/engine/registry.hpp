@@ -15,9 +15,9 @@ namespace fy::engine {
 
 struct AlbumEntry {
     std::string album_link;
-    std::optional<std::string> category_title;
-    std::optional<std::string> category_id;
-    std::optional<std::vector<std::string>> imgs;
+    std::optional<std::string> category_title{};
+    std::optional<std::string> category_id{};
+    std::optional<std::vector<std::string>> imgs{};
 };
 
 // The keys leading to a value: (catalog, album title, field) over the registry, (album title,

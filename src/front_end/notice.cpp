@@ -40,12 +40,13 @@ std::string update_notice(const std::string& version) {
            std::string(settings::notice_base_url) + std::string(update_after_link);
 }
 
-bool is_newer(const std::string& version) {
+// The version number of an answer's version text; nothing when the text is not whole numbers.
+std::optional<long long> answer_version_number(const std::string& version) {
     try {
-        return version_to_num(version) > version_to_num(settings::version);
+        return version_to_num(version);
     } catch (const Error&) {
-        // A version that is not whole numbers is an unusable answer, not a failure to report.
-        return false;
+        // An unusable answer, not a failure to report: the start-up goes on without a notice.
+        return std::nullopt;
     }
 }
 
@@ -91,7 +92,11 @@ std::optional<std::string> notice_from_answer(std::string_view body) {
     if (version == answer.end() || !version->is_string()) {
         return std::nullopt;
     }
-    if (is_newer(version->get<std::string>())) {
+    const auto latest = answer_version_number(version->get<std::string>());
+    if (!latest) {
+        return std::nullopt;
+    }
+    if (*latest > version_to_num(settings::version)) {
         return update_notice(version->get<std::string>());
     }
     const auto warning = answer.find("warning");

@@ -78,7 +78,8 @@ struct Transfer {
     bool connected = false;
     bool running = false;
     CURLcode result = CURLE_OK;
-    boost::asio::any_completion_handler<void(error_code)> handler;
+    // Only ever emplaced and moved from: its move assignment recurses forever in Boost 1.81.
+    std::optional<boost::asio::any_completion_handler<void(error_code)>> handler;
 };
 
 // A socket curl asked us to watch.
@@ -369,10 +370,11 @@ void CurlMulti::close() {
 // cleared there: the slot's function may be the caller of this one.
 void CurlMulti::complete(Transfer& transfer, error_code ec) {
     transfer.running = false;
-    auto handler = std::move(transfer.handler);
-    if (!handler) {
+    if (!transfer.handler) {
         return;
     }
+    auto handler = std::move(*transfer.handler);
+    transfer.handler.reset();
     // One loop, one thread: the client's executor is the awaiting coroutine's too.
     boost::asio::post(executor_, [handler = std::move(handler), ec]() mutable {
         handler.get_cancellation_slot().clear();
@@ -489,8 +491,8 @@ template <typename Token>
 auto async_perform(CurlMulti& multi, Transfer& transfer, Token&& token) {
     return boost::asio::async_initiate<Token, void(error_code)>(
         [&multi, &transfer](auto handler) {
-            transfer.handler = std::move(handler);
-            auto slot = transfer.handler.get_cancellation_slot();
+            transfer.handler.emplace(std::move(handler));
+            auto slot = transfer.handler->get_cancellation_slot();
             if (slot.is_connected()) {
                 slot.assign([&multi, &transfer](boost::asio::cancellation_type type) {
                     if (type != boost::asio::cancellation_type::none) {

@@ -63,9 +63,10 @@ void read_quant_tables(ByteView data, QuantTables& tables) {
     }
 }
 
-// The quantisation table of the frame's first component (luminance for YCbCr).
+// The quantisation table of the frame's first component (luminance for YCbCr). `frame` starts
+// at the length field: length 2, precision 1, height 2, width 2, count 1, then id, sampling, table.
 int first_component_table(ByteView frame) {
-    constexpr std::size_t first_component_tq = 6 + 2;
+    constexpr std::size_t first_component_tq = 10;
     return frame.size() > first_component_tq ? frame[first_component_tq] : 0;
 }
 

@@ -114,7 +114,8 @@ JpegHeader read_jpeg_header(ByteView jpeg) {
     const tjhandle h = usable(handles().decompressor);
     JpegHeader header;
     if (tjDecompressHeader3(h, jpeg.data(), jpeg.size(), &header.width, &header.height,
-                            &header.subsampling, &header.colorspace) != 0) {
+                            &header.subsampling, &header.colorspace) != 0 ||
+        header.width < 1 || header.height < 1) {  // tables only, no frame
         throw NotAnImage("cannot identify image file: " + message_of(h));
     }
     return header;

@@ -188,6 +188,9 @@ std::string render(const std::vector<Segment>& segments, bool colour) {
     std::string out;
     Style shown;
     for (const auto& segment : segments) {
+        if (segment.text.empty()) {
+            continue;
+        }
         if (colour && segment.style != shown) {
             if (!shown.plain()) {
                 out += reset;

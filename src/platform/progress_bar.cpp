@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/console.hpp"
 #include "platform/terminal.hpp"
@@ -17,7 +19,7 @@ constexpr auto redraw_period = std::chrono::milliseconds(100);
 constexpr std::string_view redraw_prefix = "\r\x1b[2K";
 
 std::string minutes_seconds(double seconds) {
-    const auto whole = static_cast<long long>(seconds + 0.5);
+    const auto whole = static_cast<long long>(seconds);
     char text[32];
     std::snprintf(text, sizeof text, "%02lld:%02lld", whole / 60, whole % 60);
     return text;

@@ -35,6 +35,11 @@ mount --bind "$hosts" /etc/hosts || die "cannot bind-mount the hosts file over /
 
 cd "$here/../.."
 export FY_EXE="$exe" PYTHONDONTWRITEBYTECODE=1
+# The whole folder unless the arguments already name test files or folders.
+targets=(tests/e2e)
+for arg in "$@"; do
+    [ -e "${arg%%::*}" ] && targets=()
+done
 status=0
-/usr/bin/python3 -m pytest -q -p no:cacheprovider tests/e2e "$@" || status=$?
+/usr/bin/python3 -m pytest -q -p no:cacheprovider "${targets[@]}" "$@" || status=$?
 exit "$status"

@@ -70,8 +70,6 @@ class Album:
     title: str
     photos: list[Photo] = field(default_factory=list)
     cover_key: str | None = None
-    # Raw HTML of the album page, for pages the normal markup cannot express.
-    page: str | None = None
 
 
 @dataclass
@@ -199,7 +197,7 @@ def _page(body: str) -> str:
     return f'<!DOCTYPE html><html><head><meta charset="utf-8"><title>Yupoo</title></head><body>{body}</body></html>'
 
 
-def listing_page(catalog: Catalog, album_ids: list[str], page: int, title: str | None = None) -> str:
+def listing_page(catalog: Catalog, album_ids: list[str] | None, page: int, title: str | None = None) -> str:
     albums = [a for a in catalog.albums if a.id in album_ids] if album_ids is not None else catalog.albums
     parts = []
     if title is not None:
@@ -223,8 +221,6 @@ def listing_page(catalog: Catalog, album_ids: list[str], page: int, title: str |
 
 
 def album_page(catalog: Catalog, album: Album) -> str:
-    if album.page is not None:
-        return album.page
     cover_key = album.cover_key or (album.photos[0].key if album.photos else "none")
     parts = [
         f'<span class="showalbumheader__gallerytitle">{html.escape(album.title, quote=False)}</span>',

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -34,7 +35,7 @@ Picture photo_like(int width, int height) {
             unsigned char* px = &p.rgb[(static_cast<std::size_t>(y) * width + x) * 3];
             px[0] = static_cast<unsigned char>(x * 255 / width);
             px[1] = static_cast<unsigned char>(y * 255 / height);
-            px[2] = static_cast<unsigned char>(((x / 25 + y / 25) % 2) * 120 + noise() % 60);
+            px[2] = static_cast<unsigned char>(((x / 25 + y / 25) % 2) * 120 + noise() % 24);
         }
     }
     return p;
@@ -163,6 +164,21 @@ Exiv2::ExifData read_exif(const Bytes& jpeg) {
     return image->exifData();
 }
 
+// The values of the first DQT segment, sorted so that a transposed table compares equal: equal
+// tables mean an equal encoder quality.
+Bytes first_quant_table(const Bytes& jpeg) {
+    for (std::size_t pos = 2; pos + 4 <= jpeg.size();) {
+        const std::size_t length = jpeg[pos + 2] << 8 | jpeg[pos + 3];
+        if (jpeg[pos + 1] == 0xDB) {
+            Bytes values(jpeg.begin() + pos + 5, jpeg.begin() + pos + 2 + length);
+            std::sort(values.begin(), values.end());
+            return values;
+        }
+        pos += 2 + length;
+    }
+    return {};
+}
+
 bool has_key(const Exiv2::ExifData& exif, const char* key) {
     return exif.findKey(Exiv2::ExifKey(key)) != exif.end();
 }
@@ -194,8 +210,9 @@ TEST_P(TurnTest, StoresUprightWithoutOrientationSceneTypeOrThumbnail) {
     EXPECT_EQ(stored.width, swap ? 300 : 400);
     EXPECT_EQ(stored.height, swap ? 400 : 300);
     EXPECT_GE(psnr(stored, ideal_turn(decode_jpeg(jpeg), orientation)), min_psnr);
+    EXPECT_EQ(first_quant_table(result.bytes), first_quant_table(jpeg)) << "quality changed";
 
-    const auto exif = read_exif(result.bytes);
+    auto exif = read_exif(result.bytes);
     EXPECT_FALSE(has_key(exif, "Exif.Image.Orientation"));
     EXPECT_FALSE(has_key(exif, "Exif.Photo.SceneType"));
     for (const auto& datum : exif) {
@@ -208,14 +225,14 @@ TEST_P(TurnTest, StoresUprightWithoutOrientationSceneTypeOrThumbnail) {
 // Exact turns keep the coefficients; the others are one more JPEG generation at the source's
 // quality.
 INSTANTIATE_TEST_SUITE_P(Orientations, TurnTest,
-                         ::testing::Values(TurnCase{1, 60}, TurnCase{2, 45}, TurnCase{3, 36},
-                                           TurnCase{4, 36}, TurnCase{5, 45}, TurnCase{6, 36},
-                                           TurnCase{7, 36}, TurnCase{8, 45}));
+                         ::testing::Values(TurnCase{1, 99}, TurnCase{2, 50}, TurnCase{3, 35},
+                                           TurnCase{4, 35}, TurnCase{5, 50}, TurnCase{6, 35},
+                                           TurnCase{7, 35}, TurnCase{8, 50}));
 
 TEST_F(ImageTest, BigEndianExifIsEditedToo) {
     const auto result = make_upright(with_exif(jpeg, exif_block(6, Exiv2::bigEndian)));
     ASSERT_FALSE(result.unchanged);
-    const auto exif = read_exif(result.bytes);
+    auto exif = read_exif(result.bytes);
     EXPECT_FALSE(has_key(exif, "Exif.Image.Orientation"));
     EXPECT_EQ(exif["Exif.Photo.ExposureTime"].toString(), "1/125");
 }

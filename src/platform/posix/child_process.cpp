@@ -91,14 +91,18 @@ std::optional<std::string> find_graphical_program(const std::string& name) {
     }
 }
 
-ChildResult run_child(const std::vector<std::string>& arguments) {
+ChildResult run_child(const std::vector<std::string>& arguments, Output wanted) {
     int output[2];
     if (::pipe2(output, O_CLOEXEC) != 0) {
         fail("pipe2", errno);
     }
     FileActions files;
     posix_spawn_file_actions_addopen(&files.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&files.actions, output[1], STDOUT_FILENO);
+    if (wanted == Output::capture) {
+        posix_spawn_file_actions_adddup2(&files.actions, output[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&files.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&files.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
     std::vector<char*> argv;

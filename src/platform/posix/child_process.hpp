@@ -15,8 +15,12 @@ struct ChildResult {
     std::string output;
 };
 
+enum class Output { capture, discard };
+
 // Runs `arguments` (the first is the program's path) with standard input and error on
-// /dev/null, waits for it and gives its exit status and standard output.
-ChildResult run_child(const std::vector<std::string>& arguments);
+// /dev/null, waits for it and gives its exit status and, when captured, its standard output.
+// A program that leaves others running (a launcher) must not be captured: they would hold the
+// pipe open long after it exits.
+ChildResult run_child(const std::vector<std::string>& arguments, Output output);
 
 }  // namespace fy::platform::posix

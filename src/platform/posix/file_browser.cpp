@@ -21,7 +21,7 @@ void explore(const std::string& path) {
         return;
     }
     // The browser reports its own trouble in its window; its exit status adds nothing here.
-    posix::run_child({*opener, folder.string()});
+    posix::run_child({*opener, folder.string()}, posix::Output::discard);
 }
 
 }  // namespace fy::platform

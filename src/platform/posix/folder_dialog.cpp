@@ -57,7 +57,8 @@ std::string absolute_text(const fs::path& folder) {
 }
 
 std::string zenity_folder(const std::string& zenity) {
-    const auto result = posix::run_child({zenity, "--file-selection", "--directory"});
+    const auto result =
+        posix::run_child({zenity, "--file-selection", "--directory"}, posix::Output::capture);
     if (interrupt_requested()) {
         throw Interrupted();
     }
