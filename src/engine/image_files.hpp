@@ -15,7 +15,7 @@
 namespace fy::engine {
 
 class ImageFiles {
-public:
+  public:
     // `output_path` is the save folder; `run_error` the engine's run error.
     ImageFiles(std::string output_path, const AlbumRegistry& albums, std::string& run_error);
     ~ImageFiles();
@@ -27,7 +27,7 @@ public:
     // The image handler: writes one upright photo and its album shortcut, then calls `advance`.
     boost::asio::awaitable<void> get_imgs(Response r, std::function<void()> advance);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

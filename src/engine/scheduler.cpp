@@ -180,19 +180,21 @@ asio::awaitable<void> RequestScheduler::Impl::run(const Request& request) {
 
 asio::awaitable<PassOutcome> RequestScheduler::Impl::attempt(const Request& request) {
     try {
+        // Named first: GCC 12 destroys braced temporaries of a co_await expression twice.
         const TimeoutPair timeout = control.timeout();
-        platform::HttpResponse response = co_await session->get(platform::HttpRequest{
+        platform::HttpRequest http_request{
             request.url,
             headers,
-            {std::chrono::seconds(timeout.connect), std::chrono::seconds(timeout.read), {}}});
+            {std::chrono::seconds(timeout.connect), std::chrono::seconds(timeout.read), {}}};
+        platform::HttpResponse response = co_await session->get(std::move(http_request));
         if (response.status != status_ok) {
             co_return PassOutcome{false,
                                   {false, response.status, response.retry_after},
                                   "status " + std::to_string(response.status)};
         }
         leave_in_flight(request.url);
-        co_await request.handler(
-            Response{std::move(response.body), status_ok, request.url, request.category});
+        Response handed{std::move(response.body), status_ok, request.url, request.category};
+        co_await request.handler(std::move(handed));
         co_return PassOutcome{true, {}, {}};
     } catch (...) {
         co_return classify(std::current_exception(), request.url);

@@ -113,6 +113,12 @@ bool iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool has_web_scheme(std::string_view url) {
+    const auto colon = url.find("://");
+    return colon != std::string_view::npos &&
+           (iequals(url.substr(0, colon), "http") || iequals(url.substr(0, colon), "https"));
+}
+
 // Retry-After in its seconds form; the date form is ignored.
 std::optional<std::chrono::seconds> retry_after_of(std::string_view line) {
     const auto colon = line.find(':');
@@ -524,6 +530,10 @@ boost::asio::awaitable<HttpResponse> HttpClient::get(HttpRequest request) {
     CurlMulti& multi = impl_->multi;
     if (!multi.is_open()) {
         throw HttpError(HttpFailure::other, "the HTTP client is closed");
+    }
+    if (!has_web_scheme(request.url)) {
+        // curl would guess a scheme; a link without one is malformed here.
+        throw HttpError(HttpFailure::malformed_url, request.url);
     }
     Transfer transfer(multi, request);
     co_await async_perform(multi, transfer, boost::asio::use_awaitable);

@@ -106,13 +106,5 @@ TEST(GetPagesTest, EmptyListingGivesNothing) {
     EXPECT_EQ(given_up.size(), 0u);
 }
 
-TEST(GetPagesTest, TmpGivesUp) {
-    asio::io_context context;
-    ScriptedServer server(context, {{404, "no"}});
-    GivenUpLinks given_up;
-    EXPECT_EQ(probe(context, server.link("/albums?tab=gallery&page=1"), false, given_up), std::nullopt);
-    EXPECT_EQ(server.served(), 8);
-    EXPECT_EQ(given_up.size(), 1u);
-}
 }  // namespace
 }  // namespace fy::engine

@@ -20,6 +20,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+// Temporaries are named before each co_await: GCC 12 may destroy braced ones twice.
 // A plain-HTTP/1.1 server on 127.0.0.1 with keep-alive, for tests and benchmarks: every request is
 // answered by a function that may also choose how the answer goes wrong.
 namespace fy::test {
@@ -177,21 +178,22 @@ class TestHttpServer {
         using boost::asio::use_awaitable;
         boost::system::error_code ignored;
         switch (reply.fault) {
-            case Fault::none:
-                co_await boost::asio::async_write(
-                    socket, boost::asio::buffer(head_of(reply) + reply.body), use_awaitable);
+            case Fault::none: {
+                const std::string whole = head_of(reply) + reply.body;
+                co_await boost::asio::async_write(socket, boost::asio::buffer(whole),
+                                                  use_awaitable);
                 co_return true;
+            }
             case Fault::close_before_answer:
                 socket.close(ignored);
                 co_return false;
-            case Fault::close_mid_body:
-                co_await boost::asio::async_write(
-                    socket,
-                    boost::asio::buffer(head_of(reply) +
-                                        reply.body.substr(0, reply.body.size() / 2)),
-                    use_awaitable);
+            case Fault::close_mid_body: {
+                const std::string half =
+                    head_of(reply) + reply.body.substr(0, reply.body.size() / 2);
+                co_await boost::asio::async_write(socket, boost::asio::buffer(half), use_awaitable);
                 socket.close(ignored);
                 co_return false;
+            }
             case Fault::reset:
                 socket.set_option(tcp::socket::linger(true, 0), ignored);
                 socket.close(ignored);
