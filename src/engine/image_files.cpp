@@ -60,6 +60,12 @@ StoreOutcome store_image(const std::string& body, const std::string& album_folde
     return outcome;
 }
 
+// The parameters live in the coroutine frame, which the worker thread owns while it runs.
+asio::awaitable<StoreOutcome> store_on_worker(std::string body, std::string album_folder,
+                                              std::string id) {
+    co_return store_image(body, album_folder, id);
+}
+
 std::string message_of(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -230,10 +236,7 @@ asio::awaitable<void> ImageFiles::get_imgs(Response r, std::function<void()> adv
 
     // Decoding, turning, encoding and the write run on the worker pool; the loop goes on.
     const StoreOutcome outcome = co_await asio::co_spawn(
-        impl_->pool,
-        [body = std::move(r.body), folder = paths.album,
-         id = *id]() -> asio::awaitable<StoreOutcome> { co_return store_image(body, folder, id); },
-        asio::use_awaitable);
+        impl_->pool, store_on_worker(std::move(r.body), paths.album, *id), asio::use_awaitable);
 
     impl_->settle(outcome, album_link, r.url);
     advance();

@@ -12,10 +12,18 @@ namespace fy::engine::image_output {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
 FileWriteError::FileWriteError(std::string_view action, const fs::path& path, int error_number,
                                std::source_location where)
-    : fy::Error(std::string(action) + " " + path.string() + ": " + std::strerror(error_number),
-                where),
+    : fy::Error(std::string(action) + " " + utf8(path) + ": " + std::strerror(error_number), where),
       code_(error_number, std::generic_category()) {}
 
 fs::path to_path(std::string_view utf8) {
@@ -47,8 +55,7 @@ void remove_leftovers(const std::string& album_folder) {
         return;
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        const std::u8string name = entry.path().filename().u8string();
-        if (image_paths::is_temporary_image_name(std::string(name.begin(), name.end()))) {
+        if (image_paths::is_temporary_image_name(utf8(entry.path().filename()))) {
             fs::remove(entry.path());
         }
     }
