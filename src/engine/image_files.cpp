@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -234,9 +236,12 @@ asio::awaitable<void> ImageFiles::get_imgs(Response r, std::function<void()> adv
     impl_->prepare_album(paths);
     const std::string album_link = album.entry->album_link;
 
-    // Decoding, turning, encoding and the write run on the worker pool; the loop goes on.
+    // Decoding, turning, encoding and the write run on the worker pool; the loop goes on. The
+    // store is never tied to the task's cancellation: a cancelled batch would otherwise signal
+    // from a pool thread into a task that may already be gone. It is short and runs to its end.
     const StoreOutcome outcome = co_await asio::co_spawn(
-        impl_->pool, store_on_worker(std::move(r.body), paths.album, *id), asio::use_awaitable);
+        impl_->pool, store_on_worker(std::move(r.body), paths.album, *id),
+        asio::bind_cancellation_slot(asio::cancellation_slot(), asio::use_awaitable));
 
     impl_->settle(outcome, album_link, r.url);
     advance();

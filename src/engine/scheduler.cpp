@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/channel.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -72,6 +73,15 @@ struct PassOutcome {
 asio::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
     asio::steady_timer timer(co_await asio::this_coro::executor, duration);
     co_await timer.async_wait(asio::use_awaitable);
+}
+
+// The channel reports a cancelled wait in its own words; callers see one kind of cancellation.
+asio::awaitable<void> take_slot(Slots& slots) {
+    const auto [ec] =
+        co_await slots.async_send(boost::system::error_code{}, asio::as_tuple(asio::use_awaitable));
+    if (ec) {
+        throw boost::system::system_error(asio::error::operation_aborted);
+    }
 }
 
 bool is_cancellation(const boost::system::system_error& error) {
@@ -150,7 +160,7 @@ asio::awaitable<void> RequestScheduler::async_req(std::string url, Handler handl
     Impl& self = *impl_;
     Request request{std::move(url), std::move(handler), std::move(category),
                     self.control.timeout()};
-    co_await self.slots->async_send(boost::system::error_code{}, asio::use_awaitable);
+    co_await take_slot(*self.slots);
     const SlotHold hold(*self.slots);
     co_await self.run(request);
 }
@@ -237,6 +247,7 @@ PassOutcome RequestScheduler::Impl::classify(std::exception_ptr error, const std
         throw;
     } catch (const boost::system::system_error& e) {
         if (is_cancellation(e)) {
+            leave_in_flight(url);  // no longer under way, so it must not hold a place at the gate
             throw;
         }
         return on_other_error(e, url);

@@ -1,6 +1,8 @@
 #include <curl/curl.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>

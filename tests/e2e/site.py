@@ -70,6 +70,11 @@ class Album:
     title: str
     photos: list[Photo] = field(default_factory=list)
     cover_key: str | None = None
+    # The title as the page markup writes it (character references kept), instead of `title` escaped.
+    title_markup: str | None = None
+
+    def markup(self, quote: bool = True) -> str:
+        return self.title_markup if self.title_markup is not None else html.escape(self.title, quote=quote)
 
 
 @dataclass
@@ -115,6 +120,9 @@ class Catalog:
 
     def find_album(self, id: str) -> Album | None:
         return next((a for a in self.albums if a.id == id), None)
+
+    def find_photo(self, key: str, id: str) -> Photo | None:
+        return next((p for a in self.albums for p in a.photos if (p.key, p.id) == (key, id)), None)
 
 
 @dataclass
@@ -210,7 +218,7 @@ def listing_page(catalog: Catalog, album_ids: list[str] | None, page: int, title
         parts.append(
             f'<div class="album__card"><a class="album__main" '
             f'href="/albums/{album.id}?uid=1&amp;isSubCate=false" '
-            f'title="{html.escape(album.title)}"><img src="//{PHOTO_HOST}/x/small.jpg"></a></div>'
+            f'title="{album.markup()}"><img src="//{PHOTO_HOST}/x/small.jpg"></a></div>'
         )
     if pages > 1:
         parts.append(
@@ -223,7 +231,7 @@ def listing_page(catalog: Catalog, album_ids: list[str] | None, page: int, title
 def album_page(catalog: Catalog, album: Album) -> str:
     cover_key = album.cover_key or (album.photos[0].key if album.photos else "none")
     parts = [
-        f'<span class="showalbumheader__gallerytitle">{html.escape(album.title, quote=False)}</span>',
+        f'<span class="showalbumheader__gallerytitle">{album.markup(quote=False)}</span>',
         f'<div class="showalbumheader__gallerycover"><img src="//{PHOTO_HOST}/{catalog.name}/{cover_key}/medium.jpg"></div>',
     ]
     for photo in album.photos:
@@ -281,11 +289,9 @@ class _Handler(BaseHTTPRequestHandler):
     def _photo(self, site: Site, path: str) -> tuple[int, bytes, str]:
         match = re.fullmatch(r"/([^/]+)/([^/]+)/([^/]+)\.\w+", path)
         catalog = site.catalogs.get(match.group(1)) if match else None
-        if catalog is not None:
-            for album in catalog.albums:
-                for photo in album.photos:
-                    if (photo.key, photo.id) == (match.group(2), match.group(3)):
-                        return 200, photo.data, "image/jpeg"
+        photo = catalog.find_photo(match.group(2), match.group(3)) if catalog is not None else None
+        if photo is not None:
+            return 200, photo.data, "image/jpeg"
         return 404, b"not found", "text/plain"
 
     def _catalog_page(self, catalog: Catalog, path: str, query: dict) -> tuple[int, bytes, str]:

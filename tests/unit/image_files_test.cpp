@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 #include <boost/asio/co_spawn.hpp>
@@ -70,7 +72,9 @@ std::vector<std::string> names_in(const fs::path& folder) {
 class ImageFilesTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        log_file = fs::path(::testing::TempDir()) / "image_files_test.log";
+        // Per process: ctest runs the cases of this file in parallel processes.
+        log_file = fs::path(::testing::TempDir()) /
+                   ("image_files_test_" + std::to_string(::getpid()) + ".log");
         fs::remove(log_file);
         fy::engine::run_log::open(log_file);
     }

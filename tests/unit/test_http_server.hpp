@@ -20,9 +20,9 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
-// Temporaries are named before each co_await: GCC 12 may destroy braced ones twice.
 // A plain-HTTP/1.1 server on 127.0.0.1 with keep-alive, for tests and benchmarks: every request is
-// answered by a function that may also choose how the answer goes wrong.
+// answered by a function that may also choose how the answer goes wrong. Temporaries are named
+// before each co_await: GCC 12 may destroy braced ones twice.
 namespace fy::test {
 
 enum class Fault {
