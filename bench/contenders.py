@@ -14,6 +14,10 @@ from catalog import Catalog
 from fy_driver import ProgramFolder, Usage
 
 IN_FLIGHT = 120
+# glibc hands out blocks above its mmap threshold as fresh pages, which the kernel zeroes on
+# every fault; a higher threshold keeps the large TurboJPEG buffers on the reused heap.
+MALLOC_TUNED = ["env", "GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=268435456"]
+TUNED_NAME = "fotos-yupoo malloc-tuned"
 HERE = Path(__file__).resolve().parent
 
 
@@ -67,16 +71,18 @@ class Bench:
             path.write_text("\n".join(catalog.image_links()) + "\n")
         return path
 
-    def fotos_yupoo(self, catalog: Catalog, keep: bool = False) -> Measure:
-        """Option 1 from an empty save folder; `keep` leaves the tree for a second run."""
+    def fotos_yupoo(self, catalog: Catalog, tuned: bool = False) -> Measure:
+        """Option 1 from an empty save folder; the tree stays for a second run. `tuned`: under
+        the malloc settings above, to show what they change."""
         root = self.fresh("fotos-yupoo")
         save = root / "fotos"
         save.mkdir()
         program = ProgramFolder(root, self.exe, self.ca, save)
-        result = program.run_catalog(catalog.url, run_timeout=60 + catalog.photos * 0.5, wrap=self.wrap)
+        wrap = MALLOC_TUNED + self.wrap if tuned else self.wrap
+        result = program.run_catalog(catalog.url, run_timeout=60 + catalog.photos * 0.5, wrap=wrap)
         files, size = _tree(save / "fotos_yupoo" / catalog.name / "albuns", "*.jpeg")
         self.last_program = (program, save)
-        return Measure("fotos-yupoo", catalog.name, catalog.photos, result.wall, result.usage.cpu,
+        return Measure(TUNED_NAME if tuned else "fotos-yupoo", catalog.name, catalog.photos, result.wall, result.usage.cpu,
                        result.usage.max_rss_mb, files, size, result.own_seconds)
 
     def fotos_yupoo_again(self, catalog: Catalog) -> Measure:

@@ -101,7 +101,10 @@ def image_floor(images: dict, paths: dict[str, int], curl_wall: float | None) ->
     if not images or curl_wall is None:
         return "image_bench or curl figures missing", None
     mpix = 1200 * 1600 / 1e6
-    work_ms = sum(paths[p] * images[p]["ms"] * mpix / images[p]["mpix"] for p in ("lossless", "reencoded") if p in images)
+    # The floor takes the faster figure of each path: what the work costs when the allocator does not get in the way.
+    best = {p: min((images[k] for k in images if k.startswith(p)), key=lambda e: e["ms"]) for p in ("lossless", "reencoded")
+            if any(k.startswith(p) for k in images)}
+    work_ms = sum(paths[p] * best[p]["ms"] * mpix / best[p]["mpix"] for p in best)
     cores = os.cpu_count() or 1
     floor = max(curl_wall, work_ms / 1000 / cores)
     lines = [f"| {p} | {images[p]['ms']:.2f} | {images[p]['mpix']:.2f} | {images[p]['psnr_db']:.1f} |" for p in images]
@@ -118,27 +121,29 @@ def build(args, catalogs, measures, again, images, scaling, load_before) -> str:
     mbs = {c.name: c.source_mb(args.cache) for c in catalogs.values()}
     summaries = summarise(measures)
     floor_text, floor = image_floor(images, catalogs["mix"].image_paths(), _median_of(measures, mix, "curl", "wall"))
-    fy = lambda name, field: _median_of(measures, name, "fotos-yupoo", field)  # noqa: E731
     curl = lambda name, field: _median_of(measures, name, "curl", field)  # noqa: E731
-    targets = []
-    if fy(raw, "wall") and curl(raw, "wall"):
-        share = curl(raw, "wall") / fy(raw, "wall")
-        targets.append(Target("pure transfer throughput", ">= 90% of curl", f"{100 * share:.0f}%", share >= 0.9))
-        cpu_ratio = fy(raw, "cpu") / curl(raw, "cpu")
-        targets.append(Target("pure transfer CPU per photo", "<= 1.5x curl", f"{cpu_ratio:.2f}x", cpu_ratio <= 1.5))
-    if fy(mix, "wall") and floor:
-        ratio = fy(mix, "wall") / floor
-        targets.append(Target("realistic mix wall", "<= 1.25x overlap floor", f"{ratio:.2f}x", ratio <= 1.25))
     python_wall = _median_of(measures, mix, "python+Pillow", "wall")
-    if fy(mix, "wall") and python_wall:
-        speed = python_wall / fy(mix, "wall")
-        targets.append(Target("realistic mix vs Python pipeline", ">= 3x faster", f"{speed:.2f}x", speed >= 3))
+    targets = []
+    for program in ("fotos-yupoo", "fotos-yupoo malloc-tuned"):
+        fy = lambda name, field: _median_of(measures, name, program, field)  # noqa: E731
+        tag = "" if program == "fotos-yupoo" else " (malloc-tuned)"
+        if fy(raw, "wall") and curl(raw, "wall"):
+            share = curl(raw, "wall") / fy(raw, "wall")
+            targets.append(Target("pure transfer throughput" + tag, ">= 90% of curl", f"{100 * share:.0f}%", share >= 0.9))
+            cpu_ratio = fy(raw, "cpu") / curl(raw, "cpu")
+            targets.append(Target("pure transfer CPU per photo" + tag, "<= 1.5x curl", f"{cpu_ratio:.2f}x", cpu_ratio <= 1.5))
+        if fy(mix, "wall") and floor:
+            ratio = fy(mix, "wall") / floor
+            targets.append(Target("realistic mix wall" + tag, "<= 1.25x overlap floor", f"{ratio:.2f}x", ratio <= 1.25))
+        if fy(mix, "wall") and python_wall:
+            speed = python_wall / fy(mix, "wall")
+            targets.append(Target("realistic mix vs Python pipeline" + tag, ">= 3x faster", f"{speed:.2f}x", speed >= 3))
+        if fy(mix, "max_rss_mb"):
+            rss = fy(mix, "max_rss_mb")
+            targets.append(Target(f"peak memory, {catalogs['mix'].photos} photos" + tag, "< 100 MB", f"{rss:.0f} MB", rss < 100))
     if "lossless" in images:
         psnr = images["lossless"]["psnr_db"]
         targets.append(Target("lossless turns", "PSNR > 60 dB", f"{psnr:.1f} dB", psnr > 60))
-    if fy(mix, "max_rss_mb"):
-        rss = fy(mix, "max_rss_mb")
-        targets.append(Target(f"peak memory, {catalogs['mix'].photos} photos", "< 100 MB", f"{rss:.0f} MB", rss < 100))
     again_wall = _median_of(again, mix, "fotos-yupoo again", "wall")
     find_wall = _median_of(again, mix, "find", "wall")
     if again_wall and find_wall:

@@ -15,7 +15,7 @@ from pathlib import Path
 
 import catalog as cat
 import report
-from contenders import Bench, Measure
+from contenders import MALLOC_TUNED, Bench, Measure
 from site_nginx import Nginx, make_authority, mount_hosts
 
 HERE = Path(__file__).resolve().parent
@@ -28,7 +28,8 @@ def arguments() -> argparse.Namespace:
     parser.add_argument("--rounds", type=int, default=3, help="interleaved rounds of every contender")
     parser.add_argument("--scale", default="500,2000,8000", help="catalog sizes of the scaling runs ('' skips)")
     parser.add_argument("--pool", type=int, default=2000, help="distinct photos rendered; larger catalogs repeat them")
-    parser.add_argument("--contenders", default="fotos-yupoo,curl,aria2c,python", help="which contenders to run")
+    parser.add_argument("--contenders", default="fotos-yupoo,curl,aria2c,python",
+                        help="which contenders to run; also fotos-yupoo-tuned (glibc mmap threshold raised)")
     parser.add_argument("--kinds", default="mix,raw", help="main catalogs: mix (orientation mix), raw (no EXIF)")
     parser.add_argument("--wrap", default="", help="command put in front of fotos-yupoo, e.g. 'strace -fc -o F'")
     parser.add_argument("--nginx-workers", type=int, default=1)
@@ -57,7 +58,8 @@ def run_rounds(bench: Bench, args, main: list[cat.Catalog]) -> tuple[list[Measur
     """Every contender over every main catalog, round by round, the order turning each round.
     After fotos-yupoo's run over the mix catalog: its second run and a bare find."""
     wanted = args.contenders.split(",")
-    runners = {"fotos-yupoo": bench.fotos_yupoo, "curl": bench.curl, "aria2c": bench.aria2, "python": bench.python}
+    runners = {"fotos-yupoo": bench.fotos_yupoo, "curl": bench.curl, "aria2c": bench.aria2, "python": bench.python,
+               "fotos-yupoo-tuned": lambda each: bench.fotos_yupoo(each, tuned=True)}
     measures, again = [], []
     for round_no in range(args.rounds):
         order = wanted[round_no % len(wanted):] + wanted[:round_no % len(wanted)]
@@ -75,17 +77,17 @@ def run_rounds(bench: Bench, args, main: list[cat.Catalog]) -> tuple[list[Measur
     return measures, again
 
 
-def image_work(exe: Path) -> dict[str, dict]:
+def image_work(exe: Path, tuned: bool) -> dict[str, dict]:
     """ms per oriented photo and PSNR of each path of make_upright, from image_bench."""
     if not exe.exists():
         print(f"  ! no image_bench at {exe}", file=sys.stderr)
         return {}
-    done = subprocess.run([str(exe), "--benchmark_format=json", "--benchmark_repetitions=3",
+    done = subprocess.run([*(MALLOC_TUNED if tuned else []), str(exe), "--benchmark_format=json", "--benchmark_repetitions=3",
                            "--benchmark_report_aggregates_only=true"], capture_output=True, text=True, check=True)
     out = {}
     for entry in json.loads(done.stdout)["benchmarks"]:
         if entry.get("aggregate_name") == "median":
-            path = "lossless" if "lossless" in entry["run_name"] else "reencoded"
+            path = ("lossless" if "lossless" in entry["run_name"] else "reencoded") + (" malloc-tuned" if tuned else "")
             out[path] = {"ms": entry["real_time"], "cpu_ms": entry["cpu_time"], "psnr_db": entry.get("psnr_db"),
                          "mpix": entry.get("mpix", 2.0)}
     return out
@@ -119,11 +121,12 @@ def measure_all(args, sizes, catalogs, bench: Bench, load_before) -> int:
     bench.curl(catalogs["mix"])
     measures, again = run_rounds(bench, args, main_catalogs)
     print("image work (image_bench)", flush=True)
-    images = image_work(args.image_bench or args.exe.resolve().parent / "bench" / "image_bench")
+    image_bench = args.image_bench or args.exe.resolve().parent / "bench" / "image_bench"
+    images = {**image_work(image_bench, False), **image_work(image_bench, True)}
     scaling = [m for m in measures if m.catalog == catalogs["mix"].name and m.contender in ("fotos-yupoo", "curl")]
     for size in sizes:
         each = catalogs[f"mix{size}"]
-        if each is catalogs["mix"]:
+        if each.name == catalogs["mix"].name:
             continue
         for run in (bench.fotos_yupoo, bench.curl):
             m = run(each)

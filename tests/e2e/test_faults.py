@@ -7,6 +7,7 @@ import io
 import json
 import os
 import random
+import re
 import subprocess
 import time
 from dataclasses import replace
@@ -191,16 +192,19 @@ def test_killed_runs_then_one_more_leave_the_tree_of_an_uninterrupted_run(
 
     rng = random.Random(seed)
     folder = program.use_folder(tmp_path / "fotos")
+    on_disk = lambda: {p.stem for p in folder.rglob("*.jpeg")}  # noqa: E731
     for _ in range(3):
-        # A few slow photos keep the phase open long enough for the kill to land inside it.
-        for photo in rng.sample([p for a in loja.albums for p in a.photos], 6):
-            site.fault(photo_url(loja, photo), Fault("slow", delay=0.3))
+        # A few slow photos keep the phase open past the kill; most kills land among the writes.
+        missing = [p for a in loja.albums for p in a.photos if p.id not in on_disk()]
+        for photo in rng.sample(missing, 4):
+            site.fault(photo_url(loja, photo), Fault("slow", delay=0.6))
         run_catalog(program, folder, loja)
         program.expect_text(IMAGE_PHASE, timeout=60)
-        time.sleep(rng.uniform(0, 1.2))
+        time.sleep(rng.uniform(0, 0.3) if rng.random() < 0.7 else rng.uniform(0.3, 1.5))
         program.child.kill(9)
         assert program.wait_exit() == -9
         assert [b for b in bad_files(folder, loja) if "partial" in b] == [], "partial file under a final name"
+    assert len(on_disk()) < sum(len(a.photos) for a in loja.albums), "no kill landed in the phase"
 
     run_catalog(program, folder, loja)
     finish(program)
@@ -240,28 +244,33 @@ def test_full_disk_ends_the_run_and_a_later_run_with_room_completes(program, sit
     assert program.config_path.read_bytes() == config
 
 
-def read_only(folder: Path) -> Path:
+def read_only(folder: Path) -> tuple[Path, str]:
     folder.mkdir()
     subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=1m", "tmpfs", str(folder)], check=True)
-    return folder
+    return folder, "Read-only file system"
 
 
-def under_a_file(folder: Path) -> Path:
+def under_a_file(folder: Path) -> tuple[Path, str]:
     folder.write_bytes(b"not a folder")
-    return folder / "fotos"
+    return folder / "fotos", "Not a directory"
 
 
 @pytest.mark.parametrize("unusable", [read_only, under_a_file], ids=["read-only", "under-a-file"])
-def test_unusable_save_folder_gives_a_clear_error_and_changes_nothing(program, site, tmp_path, unusable):
+def test_unusable_save_folder_ends_the_run_with_a_clear_error(program, site, tmp_path, unusable):
     loja = site.catalog("loja")
     loja.album("5", "Bolsa", photos=3)
-    folder = unusable(tmp_path / "destino")
+    folder, reason = unusable(tmp_path / "destino")
     program.write_config(json.dumps({"path_to_save": str(folder)}))
     config = program.config_path.read_bytes()
+    before = snapshot(tmp_path / "destino") if (tmp_path / "destino").is_dir() else b"not a folder"
     program.run_links("3", folder, [loja.album_url("5")])
-    shown = program.expect_regex(r"(?s)(Concluído.*?|\n)[^\n]*(somente leitura|Read-only|Not a directory|não é uma pasta|pasta)[^\n]*\n", timeout=120)
-    wait_until_idle_then_quit(program) if "Concluído" not in shown else None
+    where = re.escape(f"não foi possível criar a pasta {folder}/fotos_yupoo/")
+    program.expect_regex(rf"{where}\S+: {reason}", timeout=60)
+    wait_until_idle_then_quit(program)
     assert program.config_path.read_bytes() == config
+    after = snapshot(tmp_path / "destino") if (tmp_path / "destino").is_dir() else (tmp_path / "destino").read_bytes()
+    assert after == before
+    assert "finish: " not in program.log()
 
 
 # --- the settings file ---------------------------------------------------------------------------
@@ -286,3 +295,86 @@ def test_broken_settings_file_is_reported_and_left_as_it_was(program, site, cont
     program.expect_text(message)
     wait_until_idle_then_quit(program)
     assert program.config_path.read_bytes() == content
+
+
+# --- bad input -----------------------------------------------------------------------------------
+
+TYPED_JUNK = ["\x01\x02\x07\x0b", "\x1b[A\x1b[2J", "x" * 3000, "1 2", "５"]  # what a terminal passes on
+REJECTED_LINKS = [
+    "http://loja.x.yupoo.com/albums/5",
+    "loja.x.yupoo.com/albums/5",
+    "https://example.com/albums/5",
+    "https://photo.yupoo.com/photos/loja/",
+    "ok",
+    "del",
+]
+
+
+def test_junk_at_every_prompt_is_refused_and_the_run_still_works(program, site, tmp_path):
+    loja = site.catalog("loja")
+    album = loja.album("5", "Bolsa", photos=2)
+    folder = tmp_path / "fotos"
+    program.start()
+    for junk in TYPED_JUNK:
+        program.expect_text(OPTION_PROMPT)
+        program.answer(junk)
+    program.choose_option("3")
+    program.expect_text("Escolha o diretório padrão para salvar as fotos.")
+    (tmp_path / "arquivo").write_bytes(b"")
+    for junk in [str(tmp_path / "arquivo" / "fotos"), "/proc/1/nova"]:
+        program.expect_regex(r"(?m)^pasta\b")
+        program.answer(junk)
+        program.expect_text("pasta inválida: ")
+    program.expect_regex(r"(?m)^pasta\b")
+    program.answer(str(folder))
+    program.expect_text(LINKS_INTRO)
+    for junk in TYPED_JUNK + REJECTED_LINKS:
+        program.expect_link_prompt()
+        program.answer(junk)
+        program.expect_regex("link inválido!|insira pelo menos um link")
+    program.expect_link_prompt()
+    program.answer(loja.album_url("5"))
+    program.expect_link_prompt()
+    program.answer("ok")
+    finish(program)
+    assert program.config() == json.dumps({"path_to_save": str(folder)})
+    saved = folder / "fotos_yupoo" / "loja" / "albuns" / "Bolsa"
+    assert sorted(p.name for p in saved.iterdir()) == sorted(f"{p.id}.jpeg" for p in album.photos)
+
+
+def test_very_long_lines_and_raw_control_bytes_on_a_pipe(program, site, tmp_path):
+    """A pipe carries what a terminal would cut or act on: 100 KB lines, NUL, ^C, ^D, ^Z."""
+    loja = site.catalog("loja")
+    loja.album("5", "Bolsa", photos=1)
+    folder = program.use_folder(tmp_path / "fotos")
+    long_line = "http://loja.x.yupoo.com/albums/" + "9" * 100_000
+    answers = ["x" * 100_000, "\x00\x03\x04\x1a\x1c", "3", "\x00", "s",
+               long_line, "\x00\x03\x04\x1a", "y" * 100_000, loja.album_url("5"), "ok", "n"]
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    done = subprocess.run([str(program.exe)], input="\n".join(answers).encode() + b"\n",
+                          capture_output=True, cwd=program.home, env=env, timeout=60)
+    out = done.stdout.decode("utf-8", "replace")
+    assert done.returncode == 0, out[-2000:]
+    assert out.count(OPTION_PROMPT) == 3
+    assert out.count(FOLDER_QUESTION) == 2
+    assert out.count("link inválido!") == 3
+    assert DONE in out
+    assert (folder / "fotos_yupoo" / "loja" / "albuns" / "Bolsa").is_dir()
+    assert loja.album_url("5").replace("https://loja.x.yupoo.com", "") in [
+        r.path for r in site.requested(loja.host)]
+
+
+@pytest.mark.parametrize("where", ["folder-prompt", "run-again"])
+def test_end_of_input_at_the_last_prompts_exits_1(program, site, tmp_path, where):
+    loja = site.catalog("loja")
+    loja.album("5", "Bolsa", photos=1)
+    if where == "folder-prompt":
+        program.start()
+        program.choose_option("3")
+        program.expect_regex(r"(?m)^pasta\b")
+    else:
+        program.run_links("3", program.use_folder(tmp_path / "fotos"), [loja.album_url("5")])
+        program.expect_text(AGAIN_QUESTION, timeout=30)
+    program.send_eof()
+    assert program.wait_exit() == 1
+    assert where != "folder-prompt" or not program.config_path.exists()
