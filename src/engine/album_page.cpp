@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/html_page.hpp"
+#include "engine/image_paths.hpp"
 #include "engine/links.hpp"
 #include "engine/run_log.hpp"
 #include "errors.hpp"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr std::string_view kNoItems =
     "não encontrado imagens no álbum, link potencialmente inválido!";
-constexpr std::string_view kVideo = "video";
 constexpr std::string_view kBlankTitle = "blank";
 
 // The text after the last "/" (all of it without one).
@@ -57,7 +57,7 @@ std::vector<std::string> image_links(const html::AlbumPage& page, bool cover,
     std::vector<std::string> links;
     for (const html::AlbumItem& item : page.items) {
         if (item.video) {
-            links.emplace_back(kVideo);
+            links.emplace_back(image_paths::video_marker);
             continue;
         }
         if (!item.origin_src) {

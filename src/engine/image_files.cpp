@@ -210,7 +210,7 @@ std::vector<std::string> ImageFiles::pre_download_pass() {
                                                               album->title, entry.category_title);
             image_output::remove_leftovers(paths.album);
             for (const std::string& link : *entry.imgs) {
-                const auto id = image_paths::image_id(link);
+                const auto id = image_paths::image_file_id(link);
                 if (link == image_paths::video_marker || !id) {
                     continue;
                 }
@@ -227,7 +227,7 @@ std::vector<std::string> ImageFiles::pre_download_pass() {
 
 asio::awaitable<void> ImageFiles::get_imgs(Response r, std::function<void()> advance) {
     const Impl::Album album = impl_->locate(r.url);
-    const auto id = image_paths::image_id(r.url);
+    const auto id = image_paths::image_file_id(r.url);
     if (!id) {
         co_return;
     }

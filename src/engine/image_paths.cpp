@@ -1,5 +1,8 @@
 #include "engine/image_paths.hpp"
 
+#include "engine/links.hpp"
+#include "engine/title.hpp"
+
 namespace fy::engine::image_paths {
 
 namespace {
@@ -16,13 +19,12 @@ std::string joined(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::optional<std::string> image_id(std::string_view link) {
-    const auto slash = link.rfind('/');
-    if (slash == std::string_view::npos) {
-        return std::nullopt;
+std::optional<std::string> image_file_id(std::string_view link) {
+    auto id = image_id(link);
+    if (id) {
+        *id = windows_safe_name(*id);
     }
-    const std::string_view last = link.substr(slash + 1);
-    return std::string(last.substr(0, last.find('.')));
+    return id;
 }
 
 std::string AlbumPaths::image(std::string_view id) const {

@@ -16,8 +16,8 @@ inline constexpr std::string_view shortcut_extension = ".lnk";
 // What an album's imgs hold in place of a video item.
 inline constexpr std::string_view video_marker = "video";
 
-// The part of the link after its last "/", cut before its first "."; nothing without a "/".
-std::optional<std::string> image_id(std::string_view link);
+// The image id of the link (see links.hpp) made safe as a Windows file name; nothing without "/".
+std::optional<std::string> image_file_id(std::string_view link);
 
 struct AlbumPaths {
     std::string albums;                // fotos_yupoo/{catalog}/albuns

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "config_file.hpp"
+#include "engine/image_paths.hpp"
 #include "engine/run_log.hpp"
 #include "front_end/edit_prompts.hpp"
 #include "front_end/header.hpp"
@@ -145,9 +146,9 @@ void App::choose_path() {
 
 void App::print_given_up() {
     const auto count = yupoo_downloader->given_up().size();
-    console.print("[b #c7383f]" + std::to_string(count) +
-                  (count == 1 ? " item não pôde ser baixado" : " itens não puderam ser baixados") +
-                  "; a lista está no arquivo info.log.[/]");
+    console.print(std::string(messages::given_up_before) + std::to_string(count) +
+                  std::string(count == 1 ? messages::given_up_one : messages::given_up_many) +
+                  std::string(messages::given_up_after));
 }
 
 void App::success_path() {
@@ -161,7 +162,7 @@ void App::success_path() {
     if (lost_items) {
         print_given_up();
     }
-    platform::explore(path_to_save + "/fotos_yupoo");
+    platform::explore(path_to_save + "/" + std::string(engine::image_paths::root_folder));
     if (console.confirm(messages::run_again, true)) {
         platform::restart(argc_, argv_);
     }

@@ -53,6 +53,12 @@ inline constexpr std::string_view elapsed_before = "Tempo gasto: [b #0ba162]";
 inline constexpr std::string_view elapsed_after = "[/]";
 inline constexpr std::string_view run_again = "\nDeseja executar o programa novamente?";
 
+// "{n} itens não puderam ser baixados; a lista está no arquivo info.log." in red.
+inline constexpr std::string_view given_up_before = "[b #c7383f]";
+inline constexpr std::string_view given_up_one = " item não pôde ser baixado";
+inline constexpr std::string_view given_up_many = " itens não puderam ser baixados";
+inline constexpr std::string_view given_up_after = "; a lista está no arquivo info.log.[/]";
+
 inline constexpr std::string_view error_before = "\n[b #c7383f]";
 inline constexpr std::string_view error_after = "[/]";
 
