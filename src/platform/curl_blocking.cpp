@@ -36,14 +36,6 @@ TransferFacts facts_of(CURLcode code, CURL* handle, const std::string& url,
     return facts;
 }
 
-template <typename Value>
-void set_option(CURL* handle, CURLoption option, Value value) {
-    if (const CURLcode code = curl_easy_setopt(handle, option, value); code != CURLE_OK) {
-        throw HttpError(HttpFailure::other,
-                        std::string("opção do cliente HTTP recusada: ") + curl_easy_strerror(code));
-    }
-}
-
 void configure(CURL* handle, const std::string& url, const std::string& ca_file,
                std::chrono::seconds connect_timeout, std::chrono::seconds answer_timeout,
                std::string& body, char* error_text) {
@@ -52,10 +44,7 @@ void configure(CURL* handle, const std::string& url, const std::string& ca_file,
     set_option(handle, CURLOPT_NOSIGNAL, 1L);
     set_option(handle, CURLOPT_ERRORBUFFER, error_text);
     // Trust the bundle carried with the program and nothing from the system.
-    set_option(handle, CURLOPT_CAINFO, ca_file.c_str());
-    set_option(handle, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-    set_option(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    set_option(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    trust_only(handle, ca_file);
     set_option(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connect_timeout.count()));
     // The answer wait starts once connected, so the whole transfer is bounded by both together.
     set_option(handle, CURLOPT_TIMEOUT,

@@ -83,4 +83,11 @@ HttpError transfer_error(const TransferFacts& facts) {
     return HttpError(failure, message_of(failure, facts));
 }
 
+void trust_only(CURL* easy, const std::string& ca_file) {
+    set_option(easy, CURLOPT_CAINFO, ca_file.c_str());
+    set_option(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));  // no system store
+    set_option(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    set_option(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+}
+
 }  // namespace fy::platform

@@ -160,38 +160,28 @@ int on_request_ready(void* user, char*, char*, int, int) {
     return CURL_PREREQFUNC_OK;
 }
 
-template <typename Value>
-void set(CURL* easy, CURLoption option, Value value) {
-    if (const CURLcode code = curl_easy_setopt(easy, option, value); code != CURLE_OK) {
-        throw HttpError(HttpFailure::other,
-                        std::string("curl_easy_setopt: ") + curl_easy_strerror(code));
-    }
-}
-
 void set_timeouts(CURL* easy, const HttpTimeouts& timeouts) {
-    set(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts.connect.count()));
+    set_option(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts.connect.count()));
     // "No data for `read` seconds": less than one byte per second over that span.
-    set(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.read.count()));
-    set(easy, CURLOPT_TIMEOUT, static_cast<long>(timeouts.total ? timeouts.total->count() : 0));
+    set_option(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set_option(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.read.count()));
+    set_option(easy, CURLOPT_TIMEOUT,
+               static_cast<long>(timeouts.total ? timeouts.total->count() : 0));
 }
 
 void set_tls(CURL* easy, const std::string& ca_file) {
-    set(easy, CURLOPT_CAINFO, ca_file.c_str());
-    set(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));  // the system store stays out
-    set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    trust_only(easy, ca_file);
 }
 
 void set_callbacks(CURL* easy, Transfer& transfer) {
-    set(easy, CURLOPT_PRIVATE, static_cast<void*>(&transfer));
-    set(easy, CURLOPT_WRITEFUNCTION, &on_body);
-    set(easy, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
-    set(easy, CURLOPT_HEADERFUNCTION, &on_header);
-    set(easy, CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
-    set(easy, CURLOPT_PREREQFUNCTION, &on_request_ready);
-    set(easy, CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
-    set(easy, CURLOPT_ERRORBUFFER, transfer.error_text);
+    set_option(easy, CURLOPT_PRIVATE, static_cast<void*>(&transfer));
+    set_option(easy, CURLOPT_WRITEFUNCTION, &on_body);
+    set_option(easy, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+    set_option(easy, CURLOPT_HEADERFUNCTION, &on_header);
+    set_option(easy, CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+    set_option(easy, CURLOPT_PREREQFUNCTION, &on_request_ready);
+    set_option(easy, CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
+    set_option(easy, CURLOPT_ERRORBUFFER, transfer.error_text);
 }
 
 void set_request(CURL* easy, const HttpRequest& request, HeaderList& headers) {
@@ -204,15 +194,15 @@ void set_request(CURL* easy, const HttpRequest& request, HeaderList& headers) {
         headers.release();
         headers.reset(grown);
     }
-    set(easy, CURLOPT_URL, request.url.c_str());
-    set(easy, CURLOPT_HTTPGET, 1L);
-    set(easy, CURLOPT_HTTPHEADER, headers.get());
-    set(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    set(easy, CURLOPT_PROTOCOLS_STR, allowed_protocols);
-    set(easy, CURLOPT_REDIR_PROTOCOLS_STR, allowed_protocols);
-    set(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    set(easy, CURLOPT_MAXREDIRS, max_redirects);
-    set(easy, CURLOPT_NOSIGNAL, 1L);
+    set_option(easy, CURLOPT_URL, request.url.c_str());
+    set_option(easy, CURLOPT_HTTPGET, 1L);
+    set_option(easy, CURLOPT_HTTPHEADER, headers.get());
+    set_option(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    set_option(easy, CURLOPT_PROTOCOLS_STR, allowed_protocols);
+    set_option(easy, CURLOPT_REDIR_PROTOCOLS_STR, allowed_protocols);
+    set_option(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    set_option(easy, CURLOPT_MAXREDIRS, max_redirects);
+    set_option(easy, CURLOPT_NOSIGNAL, 1L);
 }
 
 }  // namespace
