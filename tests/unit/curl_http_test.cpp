@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -71,6 +73,11 @@ struct FaultCase {
     HttpTimeouts timeouts;
     HttpFailure failure;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HttpClientFaults : public HttpClientTest, public testing::WithParamInterface<FaultCase> {};
 

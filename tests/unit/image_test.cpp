@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 #include <exiv2/exiv2.hpp>
@@ -197,6 +199,11 @@ struct TurnCase {
     int orientation;
     double min_psnr;  // against the ideal turn of the decoded source
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TurnCase& c, std::ostream* os) {
+    *os << c.orientation;
+}
 
 class TurnTest : public ImageTest, public ::testing::WithParamInterface<TurnCase> {};
 

@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +24,11 @@ struct MarkupCase {
     std::string coloured;
     std::string plain;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const MarkupCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MarkupTest : public testing::TestWithParam<MarkupCase> {};
 

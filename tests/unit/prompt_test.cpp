@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -53,6 +55,11 @@ struct AnswerCase {
     Answer expected;
     std::string output;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::function<Answer(platform::Console&)> ask_option() {
     return [](platform::Console& console) -> Answer {

@@ -1,5 +1,7 @@
 #include "engine/scheduler.hpp"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -123,6 +125,11 @@ struct FaultCase {
     const char* logged;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SchedulerFaults : public SchedulerTest, public testing::WithParamInterface<FaultCase> {};
 
 TEST_P(SchedulerFaults, BrokenTransferIsLoggedAndFetchedAgain) {
@@ -167,6 +174,11 @@ struct FatalCase {
     std::function<void(std::string& run_error)> handler_work;
     const char* run_error;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FatalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SchedulerFatal : public SchedulerTest, public testing::WithParamInterface<FatalCase> {};
 

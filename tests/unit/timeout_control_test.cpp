@@ -1,5 +1,7 @@
 #include "engine/timeout_control.hpp"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 namespace fy::engine {
@@ -37,6 +39,11 @@ struct WindowCase {
     TimeoutPair timeout;
     TimeoutPair oldtimeout;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FirstWindow : public testing::TestWithParam<WindowCase> {};
 
