@@ -193,6 +193,7 @@ void App::failure_handler(const std::exception_ptr& error) {
 }
 
 int run_program(int argc, char** argv) {
+    platform::keep_large_buffers();
     platform::install_interrupt_handler();
     platform::terminal::init();
     try {

@@ -38,7 +38,8 @@ UprightResult upright_jpeg(ByteView jpeg) {
         throw;
     }
     if (!turned) {
-        check_jpeg_decodes(jpeg, header);
+        // Stored as downloaded: a readable frame header is enough to know it is an image (data
+        // that ends early is accepted anyway), and decoding it all would only cost time.
         return {};
     }
     return {false, std::move(*turned)};

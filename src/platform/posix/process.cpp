@@ -1,5 +1,6 @@
 #include "platform/process.hpp"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,15 @@ std::filesystem::path executable() {
 
 std::filesystem::path program_folder() {
     return executable().parent_path();
+}
+
+void keep_large_buffers() {
+    // glibc maps big blocks afresh for each allocation and trims the heap eagerly; raising both
+    // thresholds keeps the decoder's buffers in the heap for the next photo.
+    constexpr int large_block = 64 << 20;
+    constexpr int trim_above = 256 << 20;
+    mallopt(M_MMAP_THRESHOLD, large_block);
+    mallopt(M_TRIM_THRESHOLD, trim_above);
 }
 
 void restart(int argc, char** argv) {

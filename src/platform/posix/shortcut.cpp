@@ -12,6 +12,12 @@ void write_shortcut(const fs::path& link, const fs::path& target, const fs::path
     const fs::path relative_target =
         fs::absolute(target).lexically_normal().lexically_relative(folder);
 
+    // Written for every photo of an album: a link already pointing there stays as it is.
+    std::error_code unreadable;
+    if (fs::read_symlink(link, unreadable) == relative_target && !unreadable) {
+        return;
+    }
+
     // Made beside the link and renamed over it, so the link is never missing or half made.
     const fs::path temporary =
         folder / ("." + link.filename().string() + "." + std::to_string(::getpid()) + ".part");
