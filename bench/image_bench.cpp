@@ -15,6 +15,7 @@
 #include <turbojpeg.h>
 
 #include "platform/image.hpp"
+#include "platform/process.hpp"
 
 namespace {
 
@@ -64,7 +65,10 @@ Pixels decode(const Bytes& jpeg) {
     int colorspace = 0;
     tjDecompressHeader3(h, jpeg.data(), jpeg.size(), &p.w, &p.h, &subsampling, &colorspace);
     p.rgb.resize(std::size_t(p.w) * p.h * 3);
-    tjDecompress2(h, jpeg.data(), jpeg.size(), p.rgb.data(), p.w, 0, p.h, TJPF_RGB, 0);
+    // Replicated chroma turns with the picture; the smoothing upsampler does not, and would
+    // show its own asymmetry as a loss that the turn never made.
+    tjDecompress2(h, jpeg.data(), jpeg.size(), p.rgb.data(), p.w, 0, p.h, TJPF_RGB,
+                  TJFLAG_FASTUPSAMPLE);
     tjDestroy(h);
     return p;
 }
@@ -137,4 +141,11 @@ BENCHMARK(upright)->Arg(6)->Name("upright/reencoded")->Unit(benchmark::kMillisec
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The program keeps large buffers in the heap (see keep_large_buffers); measure it that way.
+int main(int argc, char** argv) {
+    fy::platform::keep_large_buffers();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
