@@ -28,7 +28,7 @@ class AlbumRegistry;
 
 // One catalog's albums. Changed only through AlbumRegistry so the index stays right.
 class AlbumMap {
-public:
+  public:
     bool contains(std::string_view title) const;
     const AlbumEntry* find(std::string_view title) const;
     std::size_t size() const { return order_.size(); }
@@ -41,14 +41,14 @@ public:
     };
     const std::vector<std::unique_ptr<Item>>& items() const { return order_; }
 
-private:
+  private:
     friend class AlbumRegistry;
     std::vector<std::unique_ptr<Item>> order_;
     std::unordered_map<std::string, std::size_t> by_title_;
 };
 
 class AlbumRegistry {
-public:
+  public:
     AlbumRegistry();
     ~AlbumRegistry();
     AlbumRegistry(AlbumRegistry&&) noexcept;
@@ -85,7 +85,7 @@ public:
     // One line: {'loja': {'Bolsa 1': {'album_link': 'L', 'imgs': ['I', 'video']}}}
     std::string text_form() const;
 
-private:
+  private:
     struct Index;
     std::vector<std::unique_ptr<Catalog>> catalogs_;
     std::unordered_map<std::string, std::size_t> by_name_;

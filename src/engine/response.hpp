@@ -18,7 +18,7 @@ struct CategoryPair {
 struct Response {
     std::string body;  // raw bytes; page handlers read it as text
     long status = 200;
-    std::string url;   // the link exactly as requested
+    std::string url;  // the link exactly as requested
     std::optional<CategoryPair> category;
 };
 
@@ -36,12 +36,12 @@ namespace fy::engine {
 // Links whose answer never became usable and were given up after bounded attempts. Each is
 // written to the run log when added; the completion screen reports how many there were.
 class GivenUpLinks {
-public:
+  public:
     void add(std::string link, std::string_view reason);
     std::size_t size() const { return links_.size(); }
     const std::vector<std::string>& links() const { return links_; }
 
-private:
+  private:
     std::vector<std::string> links_;
 };
 

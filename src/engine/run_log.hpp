@@ -17,7 +17,8 @@ bool is_open();
 void info(std::string_view message);
 
 // The line for a report, without its line end: the local time, level and message.
-std::string format_line(const std::tm& local_time, std::string_view level, std::string_view message);
+std::string format_line(const std::tm& local_time, std::string_view level,
+                        std::string_view message);
 
 // Appends text as it is (the failure entry), with "\n" turned into CRLF.
 void append_raw(const std::filesystem::path& file, std::string_view text);

@@ -15,7 +15,7 @@
 namespace fy::engine {
 
 class RequestScheduler {
-public:
+  public:
     // `run_error` is the engine's run error, set before FatalException is raised.
     RequestScheduler(std::string& run_error, GivenUpLinks& given_up);
     ~RequestScheduler();
@@ -33,7 +33,7 @@ public:
     boost::asio::awaitable<void> async_req(std::string url, Handler handler,
                                            std::optional<CategoryPair> category = std::nullopt);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -33,7 +33,7 @@ struct EngineLoad {
 
 // One download run: listing pages, album pages, image files.
 class YupooDownloader {
-public:
+  public:
     using FatalException = fy::FatalException;
 
     // Engine load, once per process: opens the run log ("start v1.4.2") and reads the save folder
@@ -55,7 +55,7 @@ public:
     // Links given up after bounded attempts; a run that lost any never reports plain success.
     const GivenUpLinks& given_up() const { return given_up_; }
 
-private:
+  private:
     using Task = std::function<boost::asio::awaitable<void>()>;
 
     boost::asio::awaitable<void> run_whole_catalog();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,7 +14,7 @@ namespace fy::platform {
 
 // A text whose style spans are set in code rather than by tags (the signature banner).
 class StyledText {
-public:
+  public:
     StyledText(std::string text, std::string_view style);
 
     // Gives [begin, end) the style; a later call wins where spans overlap.
@@ -29,7 +29,7 @@ public:
     };
     const std::vector<Span>& spans() const { return spans_; }
 
-private:
+  private:
     std::string text_;
     std::vector<Span> spans_;
 };
@@ -67,7 +67,7 @@ struct PromptSettings {
 PromptSettings& prompt_settings();
 
 class Console {
-public:
+  public:
     // Colour is used when standard output is a terminal and NO_COLOR is not set.
     Console();
 
@@ -89,7 +89,7 @@ public:
     // The yes/no prompt.
     bool confirm(std::string_view prompt, bool default_yes);
 
-private:
+  private:
     bool colour_;
 };
 
@@ -99,7 +99,7 @@ void clear_screen();
 // A 35-character bar in a "squares" style with a "classic" spinner, "em {elapsed}", the count, the
 // rate and the time left. Redrawn in place on a terminal; closing leaves its final line.
 class ProgressBar {
-public:
+  public:
     ProgressBar(Console& console, std::size_t total);
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
@@ -108,7 +108,7 @@ public:
     void advance();
     void close();
 
-private:
+  private:
     void draw(bool final);
 
     Console& console_;

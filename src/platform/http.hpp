@@ -31,7 +31,7 @@ enum class HttpFailure {
 };
 
 class HttpError : public Error {
-public:
+  public:
     HttpError(HttpFailure failure, const std::string& message,
               std::source_location where = std::source_location::current())
         : Error(message, where), failure_(failure) {}
@@ -39,14 +39,14 @@ public:
     HttpFailure failure() const noexcept { return failure_; }
     std::string_view kind() const noexcept override { return "HttpError"; }
 
-private:
+  private:
     HttpFailure failure_;
 };
 
 struct HttpTimeouts {
     std::chrono::seconds connect{30};
-    std::chrono::seconds read{30};                  // longest wait for the next piece of data
-    std::optional<std::chrono::seconds> total;      // none: a transfer that keeps flowing never ends
+    std::chrono::seconds read{30};              // longest wait for the next piece of data
+    std::optional<std::chrono::seconds> total;  // none: a transfer that keeps flowing never ends
 };
 
 struct HttpRequest {
@@ -57,14 +57,14 @@ struct HttpRequest {
 
 struct HttpResponse {
     long status = 0;
-    std::string body;                                // raw bytes
-    std::optional<std::chrono::seconds> retry_after; // from a Retry-After header in seconds
+    std::string body;                                 // raw bytes
+    std::optional<std::chrono::seconds> retry_after;  // from a Retry-After header in seconds
 };
 
 // One connection pool driven on the caller's single-threaded Asio loop (libcurl multi socket
 // interface). Every request can be cancelled through Asio's per-operation cancellation.
 class HttpClient {
-public:
+  public:
     HttpClient(boost::asio::any_io_executor executor, std::string ca_file);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -76,13 +76,14 @@ public:
     // Ends every transfer still under way and releases the pool. Safe to call twice.
     void close();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
 // A blocking GET (the notice check at start-up). Throws HttpError.
 HttpResponse blocking_get(const std::string& url, const std::string& ca_file,
-                          std::chrono::seconds connect_timeout, std::chrono::seconds answer_timeout);
+                          std::chrono::seconds connect_timeout,
+                          std::chrono::seconds answer_timeout);
 
 }  // namespace fy::platform

@@ -25,21 +25,23 @@ TEST_P(WrittenForm, IsOneAsciiLineWithLowercaseEscapes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, WrittenForm,
-    testing::Values(
-        WrittenFormCase{"C:/Fotos/Catalogos", R"({"path_to_save": "C:/Fotos/Catalogos"})"},
-        WrittenFormCase{"/home/u/Fotos de Ação", R"({"path_to_save": "/home/u/Fotos de A\u00e7\u00e3o"})"},
-        WrittenFormCase{"a\"b\\c", R"({"path_to_save": "a\"b\\c"})"},
-        WrittenFormCase{"t\tn\nr\rb\bf\f", R"({"path_to_save": "t\tn\nr\rb\bf\f"})"},
-        WrittenFormCase{"\x01\x7f", R"({"path_to_save": "\u0001\u007f"})"},
-        WrittenFormCase{"😀", R"({"path_to_save": "\ud83d\ude00"})"},
-        WrittenFormCase{"", R"({"path_to_save": ""})"}));
+    testing::Values(WrittenFormCase{"C:/Fotos/Catalogos",
+                                    R"({"path_to_save": "C:/Fotos/Catalogos"})"},
+                    WrittenFormCase{"/home/u/Fotos de Ação",
+                                    R"({"path_to_save": "/home/u/Fotos de A\u00e7\u00e3o"})"},
+                    WrittenFormCase{"a\"b\\c", R"({"path_to_save": "a\"b\\c"})"},
+                    WrittenFormCase{"t\tn\nr\rb\bf\f", R"({"path_to_save": "t\tn\nr\rb\bf\f"})"},
+                    WrittenFormCase{"\x01\x7f", R"({"path_to_save": "\u0001\u007f"})"},
+                    WrittenFormCase{"😀", R"({"path_to_save": "\ud83d\ude00"})"},
+                    WrittenFormCase{"", R"({"path_to_save": ""})"}));
 
 class ConfigFileTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("config_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() /
+            ("config_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         file = config_file::path_in(folder);
@@ -76,7 +78,8 @@ TEST_F(ConfigFileTest, OtherKeysAreIgnoredAndDroppedOnWrite) {
 }
 
 TEST_F(ConfigFileTest, BrokenFilesFailAndAreLeftAsTheyWere) {
-    for (const std::string text : {"not json", "[1, 2]", R"({"path": "/x"})", R"({"path_to_save": 3})"}) {
+    for (const std::string text :
+         {"not json", "[1, 2]", R"({"path": "/x"})", R"({"path_to_save": 3})"}) {
         write_raw(text);
         EXPECT_THROW(config_file::read_path_to_save(file), Error) << text;
         EXPECT_EQ(read_raw(), text);
