@@ -18,6 +18,8 @@ TIMEOUT = 15.0
 OPTION_PROMPT = "Selecione uma opção [1/2/3/4] (3)"
 FOLDER_QUESTION = "O diretório para salvar as fotos está correto? [s/n] (s)"
 AGAIN_QUESTION = "Deseja executar o programa novamente? [s/n] (s)"
+DONE = "Concluído! Imagens salvas no diretório"
+DONE_WITH_FAILURES = "Concluído com falhas! Imagens salvas no diretório"
 LINKS_INTRO = "Insira os links dos álbuns para download."
 CATALOG_INTRO = "Insira o link do catálogo."
 
@@ -132,6 +134,14 @@ class Program:
 
     def send_eof(self) -> None:
         self.child.sendeof()
+
+    def finish(self, text: str = DONE, timeout: float = 60) -> str:
+        """Waits for the end of a run, answers "n" to running again, and checks exit status 0."""
+        shown = self.expect_text(text, timeout=timeout)
+        shown += self.expect_text(AGAIN_QUESTION)
+        self.answer("n")
+        assert self.wait_exit() == 0
+        return shown
 
     def wait_exit(self, timeout: float = TIMEOUT) -> int:
         """Reads to the end of the output and returns the exit status (-N for signal N)."""

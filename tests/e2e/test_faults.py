@@ -16,11 +16,9 @@ from pathlib import Path
 import pytest
 from PIL import Image as PilImage
 
-from .program import AGAIN_QUESTION, CATALOG_INTRO, FOLDER_QUESTION, LINKS_INTRO, OPTION_PROMPT
+from .program import AGAIN_QUESTION, DONE, DONE_WITH_FAILURES, CATALOG_INTRO, FOLDER_QUESTION, LINKS_INTRO, OPTION_PROMPT
 from .site import PHOTO_HOST, Catalog, Fault, Photo, make_jpeg
 
-DONE = "Concluído! Imagens salvas no diretório"
-DONE_WITH_FAILURES = "Concluído com falhas! Imagens salvas no diretório"
 IMAGE_PHASE = "Baixando as imagens dos álbuns"
 DISK_FULL = 'sem espaço no computador para baixar as imagens!"'
 
@@ -92,14 +90,6 @@ def _whole_turned_copy(stored: bytes, original: bytes) -> bool:
     return sorted(turned.size) == sorted(source.size) and not turned.info.get("truncated")
 
 
-def finish(program, text: str = DONE, timeout: float = 60) -> str:
-    shown = program.expect_text(text, timeout=timeout)
-    shown += program.expect_text(AGAIN_QUESTION)
-    program.answer("n")
-    assert program.wait_exit() == 0
-    return shown
-
-
 def run_catalog(program, folder: Path, catalog: Catalog) -> None:
     program.start()
     program.choose_option("1")
@@ -134,7 +124,7 @@ def test_many_transient_faults_at_once_lose_nothing(program, site, tmp_path):
     site.fault(loja.album_url("5"), Fault("status", times=2, status=429, retry_after="1"))
     folder = program.use_folder(tmp_path / "fotos")
     program.run_links("3", folder, [loja.album_url("5")])
-    finish(program)
+    program.finish()
 
     saved = folder / "fotos_yupoo" / "loja" / "albuns" / "Rajada"
     assert sorted(p.name for p in saved.iterdir()) == sorted(f"{p.id}.jpeg" for p in album.photos)
@@ -157,7 +147,7 @@ def test_items_that_never_answer_are_given_up_and_the_rest_completes(program, si
     site.fault(loja.album_url("6"), Fault("status", times=None, status=410))
     folder = program.use_folder(tmp_path / "fotos")
     program.run_links("3", folder, [loja.album_url("5"), loja.album_url("6")])
-    shown = finish(program, DONE_WITH_FAILURES, timeout=180)
+    shown = program.finish(DONE_WITH_FAILURES, timeout=180)
 
     assert "6 itens não puderam ser baixados" in shown
     log = program.log()
@@ -188,7 +178,7 @@ def test_killed_runs_then_one_more_leave_the_tree_of_an_uninterrupted_run(
     loja = medium_catalog
     reference = program.use_folder(tmp_path / "referencia")
     run_catalog(program, reference, loja)
-    finish(program)
+    program.finish()
 
     rng = random.Random(seed)
     folder = program.use_folder(tmp_path / "fotos")
@@ -207,7 +197,7 @@ def test_killed_runs_then_one_more_leave_the_tree_of_an_uninterrupted_run(
     assert len(on_disk()) < sum(len(a.photos) for a in loja.albums), "no kill landed in the phase"
 
     run_catalog(program, folder, loja)
-    finish(program)
+    program.finish()
     assert snapshot(folder) == snapshot(reference)
 
 
@@ -238,7 +228,7 @@ def test_full_disk_ends_the_run_and_a_later_run_with_room_completes(program, sit
 
     subprocess.run(["mount", "-o", "remount,size=64m", str(small_disk)], check=True)
     program.run_links("3", folder, [loja.album_url("5")])
-    finish(program)
+    program.finish()
     assert sorted(p.name for p in saved.iterdir()) == sorted(f"p{i}.jpeg" for i in range(40))
     assert bad_files(saved, loja) == []
     assert program.config_path.read_bytes() == config
@@ -336,7 +326,7 @@ def test_junk_at_every_prompt_is_refused_and_the_run_still_works(program, site, 
     program.answer(loja.album_url("5"))
     program.expect_link_prompt()
     program.answer("ok")
-    finish(program)
+    program.finish()
     assert program.config() == json.dumps({"path_to_save": str(folder)})
     saved = folder / "fotos_yupoo" / "loja" / "albuns" / "Bolsa"
     assert sorted(p.name for p in saved.iterdir()) == sorted(f"{p.id}.jpeg" for p in album.photos)

@@ -11,19 +11,12 @@ import pytest
 from PIL import Image as PilImage
 
 from .catalog import IMAGE_VARIANTS, LargeCatalog, build_large_catalog, unsafe_name_reason
-from .program import AGAIN_QUESTION, CATALOG_INTRO
+from .program import CATALOG_INTRO
 from .site import PHOTO_HOST
 
 pytestmark = pytest.mark.large
 
 RUN_TIMEOUT = 600
-
-
-def finish(program) -> None:
-    program.expect_text("Concluído! Imagens salvas no diretório", timeout=RUN_TIMEOUT)
-    program.expect_text(AGAIN_QUESTION)
-    program.answer("n")
-    assert program.wait_exit() == 0
 
 
 def run_catalog(program, folder: Path, catalog: LargeCatalog) -> None:
@@ -33,7 +26,7 @@ def run_catalog(program, folder: Path, catalog: LargeCatalog) -> None:
     program.expect_text(CATALOG_INTRO)
     program.expect_link_prompt()
     program.answer(catalog.url)
-    finish(program)
+    program.finish(timeout=RUN_TIMEOUT)
 
 
 def saved_files(albums: Path) -> dict[str, list[str]]:
@@ -108,7 +101,7 @@ def test_category_run_moves_shortcuts_without_fetching(program, site, tmp_path, 
     fetched = len(site.requested(PHOTO_HOST))
 
     program.run_links("3", folder, [f"{grande.url}/categories/501"])
-    finish(program)
+    program.finish(timeout=RUN_TIMEOUT)
     assert len(site.requested(PHOTO_HOST)) == fetched, "photos on disk were fetched again"
     category = root / "categorias" / "Camisas & Polos"
     moved = shortcuts(category)

@@ -8,15 +8,7 @@ from pathlib import Path
 
 import pytest
 
-from .program import AGAIN_QUESTION
 from .site import PHOTO_HOST, Fault
-
-
-def finish(program) -> None:
-    program.expect_text("Concluído! Imagens salvas no diretório", timeout=30)
-    program.expect_text(AGAIN_QUESTION)
-    program.answer("n")
-    assert program.wait_exit() == 0
 
 
 def assert_shortcut(shortcut: Path, album_folder: Path) -> None:
@@ -34,7 +26,7 @@ def test_shortcut_moves_to_the_category_found_later(program, site, tmp_path, wit
     folder = program.use_folder(tmp_path / "fotos")
     first_links = [moda.album_url("11")] + ([moda.album_url("12")] if with_other else [])
     program.run_links("3", folder, first_links)
-    finish(program)
+    program.finish()
 
     root = folder / "fotos_yupoo" / "moda"
     album_folder = root / "albuns" / "Polo"
@@ -45,7 +37,7 @@ def test_shortcut_moves_to_the_category_found_later(program, site, tmp_path, wit
     images_before = len(site.requested(PHOTO_HOST))
 
     program.run_links("3", folder, [f"{moda.url}/categories/7"])
-    finish(program)
+    program.finish()
 
     assert len(site.requested(PHOTO_HOST)) == images_before, "photos on disk are not fetched again"
     assert_shortcut(root / "categorias" / "Camisas" / "Polo.lnk", album_folder)
@@ -89,7 +81,7 @@ def test_killed_run_leaves_no_partial_file_and_the_next_run_completes(program, s
     fetched_before = len(site.requested(PHOTO_HOST))
 
     program.run_links("3", folder, [loja.album_url("5")])
-    finish(program)
+    program.finish()
     assert {p.name: p.read_bytes() for p in saved.iterdir()} == served
     assert [r.path for r in site.requested(PHOTO_HOST)][fetched_before:] == [
         f"/loja/{slow.key}/{slow.id}.jpg"]

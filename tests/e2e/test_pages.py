@@ -15,13 +15,6 @@ USER_AGENT = ("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHT
 REFERER = "https://yupoo.com/"
 
 
-def finish(program) -> None:
-    program.expect_text("Concluído! Imagens salvas no diretório", timeout=30)
-    program.expect_text(AGAIN_QUESTION)
-    program.answer("n")
-    assert program.wait_exit() == 0
-
-
 def run_catalog(program, folder: Path, option: str, link: str) -> None:
     program.start()
     program.choose_option(option)
@@ -61,7 +54,7 @@ def test_whole_catalog_registers_every_listed_album(program, site, tmp_path):
     grande.album("5", "Maçã Verde", photos=1)
     folder = program.use_folder(tmp_path / "fotos")
     run_catalog(program, folder, "1", grande.url)
-    finish(program)
+    program.finish()
 
     listing = sorted(r.path for r in site.requested(grande.host, "/albums?"))
     assert listing == ["/albums?tab=gallery&page=1", "/albums?tab=gallery&page=1",
@@ -83,7 +76,7 @@ def test_album_links_are_registered_under_their_page_titles(program, site, tmp_p
     loja.album("3", "ÉÀ", photos=1)
     folder = program.use_folder(tmp_path / "fotos")
     program.run_links("3", folder, [loja.album_url(n) for n in ("1", "2", "3")])
-    finish(program)
+    program.finish()
 
     # Quotes go with the cleaning; a title of raw non-ASCII letters only is registered as "blank".
     assert saved_photos(folder, "loja") == {
@@ -101,7 +94,7 @@ def test_category_link_and_album_link_lose_their_queries(program, site, tmp_path
     program.run_links("3", folder, [f"{moda.url}/categories/7?isSubCate=false&page=2",
                                     f"{moda.url}/albums/13?a=1&b=2",
                                     f"{moda.url}/albums/11?isSubCate=true"])
-    finish(program)
+    program.finish()
 
     categories = [r.path for r in site.requested(moda.host, "/categories/")]
     assert categories == ["/categories/7?page=1", "/categories/7?page=1"]
@@ -136,7 +129,7 @@ def test_cover_only_runs_fetch_only_the_cover_photo(program, site, tmp_path, opt
         run_catalog(program, folder, option, loja.url + "/")
     else:
         program.run_links(option, folder, [loja.url + link for link in links])
-    finish(program)
+    program.finish()
 
     assert saved_photos(folder, "loja") == {"Album 1": {"i1x1.jpeg"}, "Album 2": {"i2x2.jpeg"}}
     assert sorted(r.path for r in site.requested(PHOTO_HOST)) == [

@@ -12,13 +12,6 @@ from .program import AGAIN_QUESTION, CATALOG_INTRO
 from .site import Fault, Photo, make_jpeg
 
 
-def finish(program) -> None:
-    program.expect_text("Concluído! Imagens salvas no diretório", timeout=30)
-    program.expect_text(AGAIN_QUESTION)
-    program.answer("n")
-    assert program.wait_exit() == 0
-
-
 def albums_folder(folder: Path, catalog: str) -> Path:
     return folder / "fotos_yupoo" / catalog / "albuns"
 
@@ -46,7 +39,7 @@ def test_transient_faults_are_retried(program, site, tmp_path, target, fault):
     site.fault(url, fault)
     folder = program.use_folder(tmp_path / "fotos")
     program.run_links("3", folder, [loja.album_url("5")])
-    finish(program)
+    program.finish()
 
     saved = albums_folder(folder, "loja") / "Bolsa"
     for each in album.photos:
@@ -64,7 +57,7 @@ def test_photos_are_turned_upright_by_their_exif_orientation(program, site, tmp_
     loja.album("9", "Girar", photos)
     folder = program.use_folder(tmp_path / "fotos")
     program.run_links("3", folder, [loja.album_url("9")])
-    finish(program)
+    program.finish()
 
     for orientation, size in cases.items():
         stored = PilImage.open(io.BytesIO((albums_folder(folder, "loja") / "Girar" / f"o{orientation}.jpeg").read_bytes()))
@@ -85,7 +78,7 @@ def test_whole_catalog_link_with_final_slash(program, site, tmp_path):
     program.expect_text(CATALOG_INTRO)
     program.expect_link_prompt()
     program.answer(grande.url + "/")
-    finish(program)
+    program.finish()
 
     listing = {r.path for r in site.requested(grande.host, "/albums?")}
     assert {"//albums?tab=gallery&page=1", "//albums?tab=gallery&page=2"} <= listing
@@ -104,7 +97,7 @@ def test_empty_catalog_completes_without_files(program, site, tmp_path):
     program.confirm_folder(folder)
     program.expect_link_prompt()
     program.answer(site.catalogs["vazio"].url)
-    finish(program)
+    program.finish()
     assert not (folder / "fotos_yupoo").exists()
     assert not site.requested("photo.yupoo.com")
 
@@ -118,7 +111,7 @@ def test_category_and_direct_album_links(program, site, tmp_path):
     folder = program.use_folder(tmp_path / "fotos")
     program.run_links("3", folder, [f"{moda.url}/categories/55?isSubCate=false",
                                     moda.album_url("11"), f"{moda.url}/albums/13?a=1&b=2"])
-    finish(program)
+    program.finish()
 
     assert {r.path for r in site.requested(moda.host, "/categories/")} == {"/categories/55?page=1"}
     album_pages = sorted(r.path for r in site.requested(moda.host, "/albums/"))
@@ -134,13 +127,13 @@ def test_second_run_fetches_only_new_photos(program, site, tmp_path):
     album = loja.album("21", "Meias", photos=2)
     folder = program.use_folder(tmp_path / "fotos")
     program.run_links("3", folder, [loja.album_url("21")])
-    finish(program)
+    program.finish()
     first = len(site.requested("photo.yupoo.com"))
     assert first == 2
 
     album.photos.append(Photo("k21x3", "i21x3", make_jpeg(color=(1, 2, 3))))
     program.run_links("3", folder, [loja.album_url("21")])
-    finish(program)
+    program.finish()
     assert [r.path for r in site.requested("photo.yupoo.com")][first:] == ["/loja/k21x3/i21x3.jpg"]
     assert (albums_folder(folder, "loja") / "Meias" / "i21x3.jpeg").exists()
 
